@@ -1,0 +1,156 @@
+// The sections column: ScrollBox1 with its fifteen sections (General, Wallpaper, Background,
+// Screensaver, then each menu item), their header strips, captions, path fields and pictures.
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/elements.h"
+#include "app/mainwindow.h"
+
+namespace {
+
+constexpr int kScrollRange = 3640;        // fixed vertical range of the column
+constexpr int kHorizontalRange = 397;     // narrower than the view: no horizontal bar
+constexpr int kHeaderHeight = 23;
+constexpr int kHeaderWidth = 408;
+constexpr int kGeneralHeight = 93;
+constexpr int kElementSectionHeight = 290;
+constexpr int kMenuItemSectionHeight = 239;
+constexpr int kBoxBorder = 4;             // picture area = box minus 4 pixels on each side
+constexpr int kInternetItem = 10;         // its header tab is wider, for the longer caption
+
+const char* const kBrowseGlyph = "glyph_browse.png";
+const char* const kClearGlyph = "glyph_clear.png";
+const char* const kHeaderPicture = "header_136.png";
+const char* const kWideHeaderPicture = "header_182.png";
+
+const char* const kColourNames[] = {"Синяя",     "Коричневая", "Серая",   "Зеленая",
+                                    "Оранжевая", "Розовая",    "Красная", "Фиолетовая"};
+
+struct ElementSection {
+    int tag;
+    const char* panel;
+    const char* caption;
+    const char* field;
+    const char* picture;
+    int captionX;
+};
+
+constexpr ElementSection kElementSections[] = {
+    {elements::kWallpaper, "pnWall", "Обои", "eWall", "imWall", 12},
+    {elements::kBackground, "pnBg", "Задний фон", "eBg", "imBg", 8},
+    {elements::kScreensaver, "pnScreen", "Скринсейвер", "eScreen", "imScreen", 8},
+};
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint position) {
+    auto* result = new QLabel(text, parent);
+    result->setObjectName(name);
+    result->move(position);
+    result->adjustSize();
+    return result;
+}
+
+}  // namespace
+
+QWidget* TfmMain::buildSection(QWidget* parent, const char* name, const QString& caption, int height,
+                               const char* headerPicture, int captionX) {
+    auto* section = new QFrame(parent);
+    section->setObjectName(name);
+    section->setFixedHeight(height);
+    auto* header = new TImage(section, (QByteArray(name) + "Header").constData());
+    header->setGeometry(0, 0, kHeaderWidth, kHeaderHeight);
+    const QPixmap strip = windowPixmap(headerPicture);
+    if (!strip.isNull()) {
+        // The strip is drawn at its own size from the left, not centred.
+        auto shown = std::make_shared<picture::Picture>();
+        shown->frames.push_back({strip.toImage(), 0});
+        header->setGeometry(0, 0, strip.width(), strip.height());
+        header->setPicture(std::move(shown));
+    }
+    auto* title = label(section, (QByteArray(name) + "Caption").constData(), caption, {captionX, 4});
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->adjustSize();
+    return section;
+}
+
+void TfmMain::addElement(QWidget* section, int tag, QRect fieldGeometry, QRect boxGeometry) {
+    const char* fieldName = nullptr;
+    const char* pictureName = nullptr;
+    for (const ElementSection& info : kElementSections)
+        if (info.tag == tag) fieldName = info.field, pictureName = info.picture;
+    if (!fieldName) {
+        const bool small = tag > elements::kSmallIconOffset;
+        const auto& item = elements::kMenuItemTable.at(static_cast<size_t>((small ? tag - elements::kSmallIconOffset : tag) - 1));
+        fieldName = small ? item.smallField : item.largeField;
+        pictureName = small ? item.smallPicture : item.largePicture;
+    }
+    // The screensaver has no clear button: only New theme or Open brings the default back.
+    std::vector<const char*> glyphs{kBrowseGlyph};
+    if (tag != elements::kScreensaver) glyphs.push_back(kClearGlyph);
+    auto* field = new TcxButtonEdit(section, fieldName, tag, glyphs);
+    field->setGeometry(fieldGeometry);
+    auto* box = new TPictureBox(section, (QByteArray(pictureName) + "Box").constData());
+    box->setGeometry(boxGeometry);
+    auto* picture = new TImage(box, pictureName, tag);
+    picture->setGeometry(kBoxBorder, kBoxBorder, boxGeometry.width() - 2 * kBoxBorder,
+                         boxGeometry.height() - 2 * kBoxBorder);
+    if (tag == elements::kWallpaper) eWall = field, imWall = picture;
+    if (tag == elements::kBackground) eBg = field, imBg = picture;
+    if (tag == elements::kScreensaver) eScreen = field, imScreen = picture;
+}
+
+void TfmMain::buildSections() {
+    ScrollBox1 = new QScrollArea(client);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ScrollBox1->setWidgetResizable(true);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("ScrollBox1Content"));
+    content->setMinimumSize(kHorizontalRange, kScrollRange);
+    content->setMaximumHeight(kScrollRange);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ScrollBox1->setWidget(content);
+    ScrollBox1->verticalScrollBar()->setSingleStep(8);
+
+    // General: the ringtone and the colour scheme.
+    QWidget* general = buildSection(content, "pnGeneral", QStringLiteral("Общее"), kGeneralHeight, kHeaderPicture, 12);
+    label(general, "lbRing", QStringLiteral("Сигнал вызова"), {8, 36});
+    eRing = new TcxButtonEdit(general, "eRing", 0, {kBrowseGlyph});
+    eRing->setGeometry(96, 32, 305, 22);
+    label(general, "lbColor", QStringLiteral("Цветовая схема"), {8, 64});
+    eColor = new QComboBox(general);
+    eColor->setObjectName(QStringLiteral("eColor"));
+    eColor->setEditable(false);  // only its own entries, never free text
+    for (const char* name : kColourNames) eColor->addItem(QString::fromUtf8(name));
+    eColor->setCurrentIndex(-1);
+    eColor->setGeometry(96, 60, 125, 21);
+    layout->addWidget(general);
+
+    for (const ElementSection& info : kElementSections) {
+        QWidget* section = buildSection(content, info.panel, QString::fromUtf8(info.caption), kElementSectionHeight,
+                                        kHeaderPicture, info.captionX);
+        addElement(section, info.tag, {8, 32, 393, 22}, {8, 64, 216, 216});
+        layout->addWidget(section);
+    }
+
+    for (int item = 1; item <= elements::kMenuItems; ++item) {
+        const auto& info = elements::kMenuItemTable[static_cast<size_t>(item - 1)];
+        const QByteArray panel = "pnItem" + QByteArray::number(item);
+        QWidget* section = buildSection(content, panel.constData(), QString::fromUtf8(info.title), kMenuItemSectionHeight,
+                                        item == kInternetItem ? kWideHeaderPicture : kHeaderPicture, 12);
+        label(section, (panel + "Large").constData(), QStringLiteral("Крупно"), {12, 36});
+        label(section, (panel + "Small").constData(), QStringLiteral("Мелко"), {12, 60});
+        addElement(section, item, {60, 32, 345, 22}, {60, 84, 140, 132});
+        addElement(section, item + elements::kSmallIconOffset, {60, 56, 345, 22}, {220, 116, 70, 70});
+        layout->addWidget(section);
+    }
+    layout->addStretch();  // the last 48 pixels of the range stay empty
+}
