@@ -82,14 +82,28 @@ bool copyThenRename(const std::string& from, const std::string& to) {
     return true;
 }
 
+// The process's umask. The kernel reports it in /proc/self/status; only where that line is missing
+// is it read by setting it, which briefly changes it for every thread of the process.
+mode_t currentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 // The permissions a file put onto `target` gets: those of the regular file there, else those a
 // newly created file gets under the umask.
 mode_t modeForReplacing(const std::string& target) {
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return 0666 & ~currentUmask();
 }
 
 // Makes a folder writable and searchable by its owner so that its entries can be removed.
