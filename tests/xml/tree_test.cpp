@@ -26,10 +26,11 @@ std::string shape(const TXMLItem& item) {
     std::string out;
     for (const auto& child : item.Items) {
         if (!out.empty()) out += ' ';
-        out += child->Kind == xml::xiComment       ? "#" + child->Name
-               : child->Kind == xml::xiInstruction ? "?" + child->Name
-                                                   : child->Name;
-        if (!child->Content.empty()) out += "=" + child->Content;
+        const std::string name(child->Name);
+        out += child->Kind == xml::xiComment       ? "#" + name
+               : child->Kind == xml::xiInstruction ? "?" + name
+                                                   : name;
+        if (!child->Content.empty()) out += "=" + std::string(child->Content);
         if (!child->Items.empty()) out += "(" + shape(*child) + ")";
     }
     return out;
@@ -110,7 +111,7 @@ TEST(Tree, FindElementInPreOrder) {
             for (const TXMLItem* item = found; item->Parent; item = item->Parent) {
                 const auto& siblings = item->Parent->Items;
                 for (size_t i = 0; i < siblings.size(); ++i)
-                    if (siblings[i].get() == item) path = std::to_string(i) + (path.empty() ? "" : "." + path);
+                    if (siblings[i] == item) path = std::to_string(i) + (path.empty() ? "" : "." + path);
             }
         }
         EXPECT_EQ(path, c.expected) << c.text;
@@ -174,7 +175,7 @@ TEST(Tree, TenThousandNestedStartTags) {
     const TXMLItem* item = &parser.Root();
     int depth = 0;
     while (!item->Items.empty()) {
-        item = item->Items[0].get();
+        item = item->Items[0];
         ++depth;
     }
     EXPECT_EQ(depth, 10000);
