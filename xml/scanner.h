@@ -205,7 +205,7 @@ private:
 
     void setText(const char* text, size_t size);
 
-    std::string doc_;                 // the copy of the document, unless it is borrowed
+    std::string doc_;                  // the copy of the document, unless it is borrowed
     const char* text_ = doc_.c_str();  // the document scanned, zero-terminated: doc_ or a borrowed text
     size_t textSize_ = 0;
     const char* next_ = nullptr;

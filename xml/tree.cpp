@@ -69,8 +69,8 @@ void* TTreeArena::Allocate(size_t size, size_t alignment) {
             return p;
         }
     }
-    const size_t header = (sizeof(Block) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-                          alignof(std::max_align_t);
+    const size_t header =
+        (sizeof(Block) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
     if (size > SIZE_MAX - header - alignment) throw std::bad_alloc();
     const size_t needed = header + size + alignment;
     nextBlockSize_ = std::clamp(nextBlockSize_ * 2, kFirstBlockSize, kLargestBlockSize);
@@ -131,7 +131,8 @@ std::string TXMLItem::AttributeValue(std::string_view name) const {
 // ---- TQXMLParser -------------------------------------------------------------------------------
 
 TQXMLParser::TQXMLParser()
-    : scanner_(std::make_unique<TXmlParser>()), root_(std::make_unique<TXMLItem>(xiRoot, nullptr, std::string_view())) {}
+    : scanner_(std::make_unique<TXmlParser>()),
+      root_(std::make_unique<TXMLItem>(xiRoot, nullptr, std::string_view())) {}
 
 TQXMLParser::~TQXMLParser() = default;
 

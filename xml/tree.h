@@ -6,8 +6,9 @@
 //
 // Lifetime: items, their lists and their texts belong to the TQXMLParser that built them. A name or
 // value is a slice of SourceText where the text there is exactly that, and otherwise a copy kept by
-// the parser (a short text repeated from a recent one shares its copy). All of it stays valid until the parser's next Clear, Parse, LoadFromFile or
-// LoadFromText, or its destruction; nothing in an item points into the scanner's passing state.
+// the parser (a short text that repeats a recent one shares its copy). All of it stays valid until
+// the parser's next Clear, Parse, LoadFromFile or LoadFromText, or its destruction; nothing in an
+// item points into the scanner's passing state.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -28,9 +28,7 @@ std::string shape(const TXMLItem& item) {
     for (const auto& child : item.Items) {
         if (!out.empty()) out += ' ';
         const std::string name(child->Name);
-        out += child->Kind == xml::xiComment       ? "#" + name
-               : child->Kind == xml::xiInstruction ? "?" + name
-                                                   : name;
+        out += child->Kind == xml::xiComment ? "#" + name : child->Kind == xml::xiInstruction ? "?" + name : name;
         if (!child->Content.empty()) out += "=" + std::string(child->Content);
         if (!child->Items.empty()) out += "(" + shape(*child) + ")";
     }
@@ -85,8 +83,7 @@ const std::vector<TreeCase> kTreeCases = {
      "<r><e/>&amp;" + std::string(70, 'x') + "<![CDATA[" + std::string(70, 'y') + "]]><f/>&amp;" +
          std::string(70, 'w') + "</r>",
      "r(e=" + std::string(70, 'y') + " f=&" + std::string(70, 'w') + ")"},
-    {"SharedShortTextReplacedInOneItem",
-     "<r><b/>&amp;<c/>&amp;<![CDATA[" + std::string(70, 'z') + "]]><d/>&amp;</r>",
+    {"SharedShortTextReplacedInOneItem", "<r><b/>&amp;<c/>&amp;<![CDATA[" + std::string(70, 'z') + "]]><d/>&amp;</r>",
      "r(b=& c=" + std::string(70, 'z') + " d=&)"},
 };
 
