@@ -2,13 +2,13 @@
 // TXmlParser: a pull scanner over an XML text held in memory as single-byte characters.
 //
 // Contract: AssignText copies the text up to its first zero byte (BorrowText scans it in place);
-// Rewind; then NextPart until it
-// returns false. After each true result the current part (kind, name, text, attributes, first and
-// last position) can be read. The scanner never validates and never fails on malformed input: it
-// always produces parts and always reaches the end, without reading outside the text it scans.
-// Positions point into the scanner's own copy of the document, or into the replacement text of an
-// entity that is scanned in place of its reference (nothing is spliced into the document); such a
-// replacement text stays valid until the next NextPart call at least.
+// Rewind; then NextPart until it returns false. After each true result the current part (kind,
+// name, text, attributes, first and last position) can be read. The scanner never validates and
+// never fails on malformed input: it always produces parts and always reaches the end, without
+// reading outside the text it scans. Positions point into the document (the scanner's copy or the
+// borrowed text), or into the replacement text of an entity that is scanned in place of its
+// reference (nothing is spliced into the document); such a replacement text stays valid until the
+// next NextPart call at least.
 //
 // Entity expansion is bounded: a reference is expanded only while fewer than kMaxOpenEntities
 // replacement texts are open and while the bytes produced by replacement stay within the budget
@@ -118,7 +118,7 @@ public:
     const TNotationList& NotationDefs() const { return notationDefs_; }
     const std::vector<TEntityStackNode>& OpenEntities() const { return openEntities_; }
 
-    // The scanner's copy of the document (zero-terminated) and its length.
+    // The document scanned (the scanner's copy or the borrowed text, zero-terminated) and its length.
     const char* Text() const { return text_; }
     size_t TextSize() const { return textSize_; }
     // Offset of a position in the document text, or -1 when it lies elsewhere (in a replacement text).
