@@ -146,7 +146,7 @@ void writeTreeJson(std::ostream& out, const TXMLItem& root) {
             continue;
         }
         if (index > 0) out << ',';
-        const TXMLItem* child = item->Items[index++].get();
+        const TXMLItem* child = item->Items[index++];
         out << itemHead(*child);
         stack.push_back({child, 0});
     }
@@ -175,7 +175,7 @@ void printFind(const XmlOptions& options) {
     for (const TXMLItem* item = found; item->Parent; item = item->Parent) {
         const auto& siblings = item->Parent->Items;
         for (size_t i = 0; i < siblings.size(); ++i)
-            if (siblings[i].get() == item) path.push_back(i);
+            if (siblings[i] == item) path.push_back(i);
     }
     std::string out = "{\"name\":" + jsonString(found->Name) + ",\"path\":[";
     for (size_t i = path.size(); i-- > 0;) out += std::to_string(path[i]) + (i ? "," : "");

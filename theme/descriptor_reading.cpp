@@ -49,7 +49,7 @@ public:
     // Applies one child of the theme element. Every name is compared, so a child whose name
     // matches none of them (in any letter case) has no effect.
     void apply(const xml::TXMLItem& child) {
-        const std::string& name = child.Name;
+        const std::string_view name = child.Name;
         if (xml::SameTextNoCase(name, "wallpaper")) setPicture(kTagWallpaper, child);
         if (xml::SameTextNoCase(name, "screensaver")) setPicture(kTagScreensaver, child);
         if (xml::SameTextNoCase(name, "background")) setPicture(kTagBackground, child);

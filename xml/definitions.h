@@ -44,6 +44,10 @@ enum TContentKind : std::uint8_t { ckEmpty = 0, ckAny = 1, ckElements = 2, ckMix
 
 // One attribute of the current tag.
 struct TAttr : TNvpNode {
+    // Where the name and the literal's body were read (in the document or a replacement text);
+    // none for a default. Valid only while the tag is the current part.
+    const char* NameAt = nullptr;
+    const char* LiteralAt = nullptr;
     std::uint8_t ValueOrigin = voWritten;
     std::uint8_t DeclaredType = dtNone;
 };

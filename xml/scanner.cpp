@@ -90,7 +90,7 @@ bool TXmlParser::AssignText(std::string_view text) {
         ResetDocument();
         return false;
     }
-    expansionBudget_ = expansionBudgetFor(doc_.size());
+    setText(doc_.c_str(), doc_.size());
     return true;
 }
 
@@ -99,13 +99,26 @@ bool TXmlParser::TakeText(std::string&& text) {
     const size_t zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
     doc_ = std::move(text);
-    expansionBudget_ = expansionBudgetFor(doc_.size());
+    setText(doc_.c_str(), doc_.size());
     return true;
+}
+
+void TXmlParser::BorrowText(std::string_view text) {
+    ResetDocument();
+    setText(text.data(), text.substr(0, text.find('\0')).size());
+}
+
+void TXmlParser::setText(const char* text, size_t size) {
+    text_ = text;
+    textSize_ = size;
+    expansionBudget_ = expansionBudgetFor(size);
 }
 
 void TXmlParser::ResetDocument() {
     clearEntities();
     std::string().swap(doc_);
+    text_ = doc_.c_str();
+    textSize_ = 0;
     declVersion_.clear();
     declEncoding_.clear();
     declStandalone_ = false;
@@ -137,10 +150,10 @@ void TXmlParser::Rewind() {
 
 bool TXmlParser::NextPart() {
     for (;;) {
-        const char* start = partBegin_ ? next_ : doc_.c_str();
+        const char* start = partBegin_ ? next_ : text_;
         while (*start == 0 && !openEntities_.empty()) start = popEntity();
         if (*start == 0) {
-            const char* end = doc_.c_str() + doc_.size();
+            const char* end = text_ + textSize_;
             partBegin_ = end;
             partEnd_ = end - 1;
             next_ = end;
@@ -182,8 +195,8 @@ std::string TXmlParser::AttributeValue(std::string_view name) const {
 
 long long TXmlParser::DocumentOffset(const char* position) const {
     const auto at = reinterpret_cast<std::uintptr_t>(position);
-    const auto first = reinterpret_cast<std::uintptr_t>(doc_.c_str());
-    if (!position || at < first || at > first + doc_.size()) return -1;
+    const auto first = reinterpret_cast<std::uintptr_t>(text_);
+    if (!position || at < first || at > first + textSize_) return -1;
     return static_cast<long long>(at - first);
 }
 
@@ -335,6 +348,7 @@ const char* TXmlParser::readAttributes(const char* p, TAttrList& list) {
     enum class State { name, equals, value } state = State::name;
     list.Clear();
     std::string name;
+    const char* nameAt = nullptr;
     for (;;) {
         const char c = *p;
         if (c == '>' || c == 0) return p;
@@ -345,6 +359,7 @@ const char* TXmlParser::readAttributes(const char* p, TAttrList& list) {
         switch (state) {
             case State::name:
                 if (!isNameStart(c)) return p;
+                nameAt = p;
                 p = readName(p, kAttrNameStop, name);
                 state = State::equals;
                 break;
@@ -356,6 +371,8 @@ const char* TXmlParser::readAttributes(const char* p, TAttrList& list) {
                 if (isQuote(c)) {
                     auto attr = std::make_unique<TAttr>();
                     attr->Name = name;
+                    attr->NameAt = nameAt;
+                    attr->LiteralAt = p + 1;
                     p = readLiteral(p, attr->Value);
                     list.Insert(std::move(attr));
                     state = State::name;

@@ -1,13 +1,14 @@
 #pragma once
 // TXmlParser: a pull scanner over an XML text held in memory as single-byte characters.
 //
-// Contract: AssignText copies the text up to its first zero byte; Rewind; then NextPart until it
-// returns false. After each true result the current part (kind, name, text, attributes, first and
-// last position) can be read. The scanner never validates and never fails on malformed input: it
-// always produces parts and always reaches the end, without reading outside the text it scans.
-// Positions point into the scanner's own copy of the document, or into the replacement text of an
-// entity that is scanned in place of its reference (nothing is spliced into the document); such a
-// replacement text stays valid until the next NextPart call at least.
+// Contract: AssignText copies the text up to its first zero byte (BorrowText scans it in place);
+// Rewind; then NextPart until it returns false. After each true result the current part (kind,
+// name, text, attributes, first and last position) can be read. The scanner never validates and
+// never fails on malformed input: it always produces parts and always reaches the end, without
+// reading outside the text it scans. Positions point into the document (the scanner's copy or the
+// borrowed text), or into the replacement text of an entity that is scanned in place of its
+// reference (nothing is spliced into the document); such a replacement text stays valid until the
+// next NextPart call at least.
 //
 // Entity expansion is bounded: a reference is expanded only while fewer than kMaxOpenEntities
 // replacement texts are open and while the bytes produced by replacement stay within the budget
@@ -78,6 +79,10 @@ public:
     bool AssignText(std::string_view text);
     // AssignText without the copy: takes over the buffer of `text`.
     bool TakeText(std::string&& text);
+    // AssignText without the copy: scans `text` in place up to its first zero byte. A zero byte must
+    // follow it (a std::string's data has one), and it must stay unchanged and alive until the
+    // scanner is given another text, ResetDocument runs or the scanner is destroyed.
+    void BorrowText(std::string_view text);
     // Frees the text and empties the document properties, the DTD tables and the current lists.
     void ResetDocument();
     // Goes back to before the first part; the DTD tables and document properties stay.
@@ -113,9 +118,9 @@ public:
     const TNotationList& NotationDefs() const { return notationDefs_; }
     const std::vector<TEntityStackNode>& OpenEntities() const { return openEntities_; }
 
-    // The scanner's copy of the document (zero-terminated) and its length.
-    const char* Text() const { return doc_.c_str(); }
-    size_t TextSize() const { return doc_.size(); }
+    // The document scanned (the scanner's copy or the borrowed text, zero-terminated) and its length.
+    const char* Text() const { return text_; }
+    size_t TextSize() const { return textSize_; }
     // Offset of a position in the document text, or -1 when it lies elsewhere (in a replacement text).
     long long DocumentOffset(const char* position) const;
 
@@ -198,7 +203,11 @@ private:
     const char* readExternalSubset(const char* q);
     bool popWithinDtd(const char*& q);
 
-    std::string doc_;
+    void setText(const char* text, size_t size);
+
+    std::string doc_;                  // the copy of the document, unless it is borrowed
+    const char* text_ = doc_.c_str();  // the document scanned, zero-terminated: doc_ or a borrowed text
+    size_t textSize_ = 0;
     const char* next_ = nullptr;
 
     TXmlPartKind partKind_ = xpNone;

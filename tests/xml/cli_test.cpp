@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "support/files.h"
@@ -11,8 +13,18 @@
 namespace {
 
 using testsupport::CommandResult;
+using testsupport::quote;
 using testsupport::readFile;
 using testsupport::runCli;
+using testsupport::runCommand;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 std::string data(const std::string& name) { return std::string(SKARVEL_TEST_DATA) + "/" + name; }
 
@@ -57,6 +69,25 @@ TEST(XmlCli, SpecialFilesAreRefusedAtOnce) {
         }
     }
     std::remove(fifo.c_str());
+}
+
+// The process itself, with its address space limited below what the tree needs: a message and
+// exit 1, never an abort. AddressSanitizer reserves far more address space than the limit and
+// aborts instead of failing an allocation, so this runs only in a build without it.
+TEST(XmlCli, OutOfMemoryIsAnError) {
+    if (kAddressSanitizer) GTEST_SKIP() << "needs a build without AddressSanitizer";
+    // 8 MB of elements with an attribute: about 100 MB of tree, against a limit of 64 MiB.
+    const std::string path = ::testing::TempDir() + "skarvel_xml_large.xml";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "<r>";
+        for (int i = 0; i < 800000; ++i) out << "<a b='1'/>";
+    }
+    const CommandResult run =
+        runCommand("{ ulimit -v 65536; " + quote(SKARVEL_CLI) + " xml tree " + quote(path) + " >/dev/null; }");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "skarvel-cli: Out of memory\n");
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 namespace {
 // Allocations still allowed; every further one fails. Unlimited unless a test arms it.
 long long gAllocationsLeft = -1;
+long long gAllocationsMade = 0;
 }  // namespace
 
 void* operator new(std::size_t size) {
+    ++gAllocationsMade;
     if (gAllocationsLeft == 0) throw std::bad_alloc();
     if (gAllocationsLeft > 0) --gAllocationsLeft;
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -43,8 +45,15 @@ TEST(Memory, TakingATreeDownAllocatesNothing) {
 
 TEST(Memory, BadAllocLeavesParsingCleanly) {
     const std::string text = deepAndWide();
+    long long parseAllocations = 0;
+    {
+        xml::TQXMLParser parser;
+        const long long before = gAllocationsMade;
+        parser.LoadFromText(text);
+        parseAllocations = gAllocationsMade - before;
+    }
     // Fail at many points of the parse; each failure must arrive as std::bad_alloc.
-    for (long long allowed : {0LL, 5LL, 1000LL, 30000LL, 60000LL}) {
+    for (long long allowed : {0LL, 5LL, 1000LL, parseAllocations / 2, parseAllocations - 1}) {
         bool failed = false;
         {
             xml::TQXMLParser parser;

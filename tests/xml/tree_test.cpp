@@ -1,6 +1,7 @@
 // The item tree: building, searching, attribute lookup, case folding and loading files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,10 +27,9 @@ std::string shape(const TXMLItem& item) {
     std::string out;
     for (const auto& child : item.Items) {
         if (!out.empty()) out += ' ';
-        out += child->Kind == xml::xiComment       ? "#" + child->Name
-               : child->Kind == xml::xiInstruction ? "?" + child->Name
-                                                   : child->Name;
-        if (!child->Content.empty()) out += "=" + child->Content;
+        const std::string name(child->Name);
+        out += child->Kind == xml::xiComment ? "#" + name : child->Kind == xml::xiInstruction ? "?" + name : name;
+        if (!child->Content.empty()) out += "=" + std::string(child->Content);
         if (!child->Items.empty()) out += "(" + shape(*child) + ")";
     }
     return out;
@@ -78,6 +78,13 @@ const std::vector<TreeCase> kTreeCases = {
     {"CDataIsContent", "<a><![CDATA[ x ]]></a>", "a= x "},
     {"TopLevelTextBeforeAnyItemDropped", "text<a/>", "a"},
     {"EmptyText", "", ""},
+    // Later texts at the same level replace long and short decoded texts, shared or not.
+    {"LongTextsReplaced",
+     "<r><e/>&amp;" + std::string(70, 'x') + "<![CDATA[" + std::string(70, 'y') + "]]><f/>&amp;" +
+         std::string(70, 'w') + "</r>",
+     "r(e=" + std::string(70, 'y') + " f=&" + std::string(70, 'w') + ")"},
+    {"SharedShortTextReplacedInOneItem", "<r><b/>&amp;<c/>&amp;<![CDATA[" + std::string(70, 'z') + "]]><d/>&amp;</r>",
+     "r(b=& c=" + std::string(70, 'z') + " d=&)"},
 };
 
 class TreeTable : public testing::TestWithParam<TreeCase> {};
@@ -110,7 +117,7 @@ TEST(Tree, FindElementInPreOrder) {
             for (const TXMLItem* item = found; item->Parent; item = item->Parent) {
                 const auto& siblings = item->Parent->Items;
                 for (size_t i = 0; i < siblings.size(); ++i)
-                    if (siblings[i].get() == item) path = std::to_string(i) + (path.empty() ? "" : "." + path);
+                    if (siblings[i] == item) path = std::to_string(i) + (path.empty() ? "" : "." + path);
             }
         }
         EXPECT_EQ(path, c.expected) << c.text;
@@ -126,6 +133,44 @@ TEST(Tree, AttributeValue) {
     parser.LoadFromText("<a src='1' src='2'/>");
     EXPECT_EQ(parser.FindElement("a")->AttributeValue("SRC"), "2");  // the value written last
     EXPECT_EQ(parser.FindElement("a")->AttributeValue(""), "");
+}
+
+// Names and values that the source holds as they are point into it; expanded, decoded and
+// defaulted ones are the parser's own copies. None depends on the scanner once the tree is built.
+TEST(Tree, TextsAreSlicesOfTheSourceOrOwnCopies) {
+    TQXMLParser parser;
+    parser.LoadFromText(
+        "<!DOCTYPE r [<!ENTITY e 'expanded'><!ENTITY el '<b x=\"in entity\">&e;</b>'>"
+        "<!ATTLIST r d CDATA 'defaulted'>]>"
+        "<r plain='as written' ent='&e; value'>&el;<c>text &amp; more</c>tail</r>");
+    // Another document in the scanner frees the entity texts and overwrites the current part.
+    parser.Scanner().AssignText("<other plain='x' b='y'>z</other>");
+    while (parser.Scanner().NextPart()) {
+    }
+    auto value = [](const TXMLItem& item, std::string_view name) {
+        for (const xml::TAttribute& attribute : item.Attributes)
+            if (attribute.Name == name) return attribute.Value;
+        return std::string_view("(none)");
+    };
+    auto inSource = [&](std::string_view text) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(parser.SourceText().data());
+        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+        return at >= begin && at + text.size() <= begin + parser.SourceText().size();
+    };
+    const TXMLItem& r = *parser.FindElement("r");
+    const TXMLItem& b = *parser.FindElement("b");
+    const TXMLItem& c = *parser.FindElement("c");
+    EXPECT_EQ(value(r, "plain"), "as written");
+    EXPECT_EQ(value(r, "ent"), "expanded value");
+    EXPECT_EQ(value(r, "d"), "defaulted");
+    EXPECT_EQ(b.Name, "b");
+    EXPECT_EQ(value(b, "x"), "in entity");
+    EXPECT_EQ(b.Content, "expanded");
+    EXPECT_EQ(c.Content, "tail");
+    EXPECT_EQ(shape(r), "b=expanded c=tail");
+    for (std::string_view slice : {r.Name, value(r, "plain"), c.Name, c.Content}) EXPECT_TRUE(inSource(slice)) << slice;
+    for (std::string_view copy : {value(r, "ent"), value(r, "d"), b.Name, value(b, "x"), b.Content})
+        EXPECT_FALSE(inSource(copy)) << copy;
 }
 
 TEST(Tree, SameTextNoCase) {
@@ -174,7 +219,7 @@ TEST(Tree, TenThousandNestedStartTags) {
     const TXMLItem* item = &parser.Root();
     int depth = 0;
     while (!item->Items.empty()) {
-        item = item->Items[0].get();
+        item = item->Items[0];
         ++depth;
     }
     EXPECT_EQ(depth, 10000);
