@@ -3,7 +3,7 @@
 #include <QComboBox>
 
 #include "app/mainwindow.h"
-#include "resources/embedded.h"
+#include "app/startup.h"
 #include "theme/elements.h"
 
 namespace {
@@ -16,17 +16,15 @@ PicturePtr loadPictureFile(const QString& fileName) {
 }  // namespace
 
 void TfmMain::loadDefaultScreensaver() {
-    QByteArray bytes;
-    if (defaultScreensaver_) {
-        bytes = *defaultScreensaver_;
-    } else {
-        const std::string_view embedded = resources::defaultScreensaver();
-        bytes = QByteArray(embedded.data(), static_cast<qsizetype>(embedded.size()));
-    }
-    // A build without the embedded picture has no default screensaver to show.
-    if (bytes.isEmpty()) return;
     // Decoded straight from memory: no temporary file, so a read-only current folder is fine.
-    imScreen->setPicture(std::make_shared<const picture::Picture>(picture::decodePicture(bytes, picture::Kind::Jpeg)));
+    if (!defaultScreensaver_) {
+        // A build without the embedded picture has no default screensaver to show.
+        if (PicturePtr embedded = embeddedScreensaver()) imScreen->setPicture(std::move(embedded));
+        return;
+    }
+    if (defaultScreensaver_->isEmpty()) return;
+    imScreen->setPicture(
+        std::make_shared<const picture::Picture>(picture::decodePicture(*defaultScreensaver_, picture::Kind::Jpeg)));
 }
 
 void TfmMain::ResetElements() {

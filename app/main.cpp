@@ -10,6 +10,7 @@
 
 #include "app/fileops.h"
 #include "app/mainwindow.h"
+#include "app/startup.h"
 #include "platform/pending.h"
 
 namespace {
@@ -42,7 +43,9 @@ int runEditor(int argc, char** argv) {
         QCoreApplication textOnly(argc, argv);
         parser.process(textOnly);  // prints the text and exits
     }
+    StartupPrefetch prefetch;
     QApplication application(argc, argv);
+    prefetch.finish();
     parser.process(application);
     QApplication::setApplicationName(QStringLiteral("Skarvel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("skarvel"));

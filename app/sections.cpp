@@ -55,14 +55,27 @@ constexpr ElementSection kElementSections[] = {
 // placed on device pixels and the text can come out a pixel wider than its unscaled width.
 // The width comes straight from the font's metrics: QLabel's own size hint lays the text out
 // several times over, which for the column's forty labels is a noticeable part of start-up.
+// Eleven sections repeat the same two labels, so each text is measured once per font.
 void fitToText(QLabel* label) {
-    const QFontMetrics metrics(label->font());
-    label->resize(metrics.horizontalAdvance(label->text()) + kTextSlack, metrics.height());
+    static auto& measured = *new std::map<std::pair<QString, QString>, QSize>;
+    const std::pair<QString, QString> key(label->font().key(), label->text());
+    auto found = measured.find(key);
+    if (found == measured.end()) {
+        const QFontMetrics metrics(label->font());
+        found = measured.emplace(key, QSize(metrics.horizontalAdvance(label->text()) + kTextSlack, metrics.height()))
+                    .first;
+    }
+    label->resize(found->second);
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint position) {
+QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint position, bool bold = false) {
     auto* result = new QLabel(text, parent);
     result->setObjectName(name);
+    if (bold) {
+        QFont font = result->font();
+        font.setBold(true);
+        result->setFont(font);
+    }
     result->move(position);
     fitToText(result);
     return result;
@@ -111,11 +124,7 @@ QWidget* TfmMain::buildSection(QWidget* parent, const char* name, const QString&
         header->setGeometry(0, 0, strip->width(), strip->height());
         header->setPicture(strip);
     }
-    auto* title = label(section, (QByteArray(name) + "Caption").constData(), caption, {captionX, 4});
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    fitToText(title);
+    label(section, (QByteArray(name) + "Caption").constData(), caption, {captionX, 4}, true);
     return section;
 }
 

@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include <png.h>
+
 #include "resources/embedded.h"
 
 namespace {
@@ -37,17 +39,42 @@ void fillFrame(QPainter& painter, const QRect& area, const QColor& colour) { fil
 
 }  // namespace
 
-QPixmap windowPixmap(const char* name) {
-    // Decoded once per process: a window shows the same few glyphs on over a hundred buttons.
-    // Kept until exit on purpose: pixmaps must not outlive the application object's teardown.
+QImage decodeWindowPicture(std::string_view png) {
+    // libpng's own reader rather than Qt's: the first picture Qt decodes makes it load the list of
+    // its image format plugins, about a millisecond of start-up.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png.empty() || !png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
+    image.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;  // QImage's ARGB32
+    QImage decoded(static_cast<int>(image.width), static_cast<int>(image.height), QImage::Format_ARGB32);
+    if (decoded.isNull() || !png_image_finish_read(&image, nullptr, decoded.bits(), decoded.bytesPerLine(), nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    return decoded;
+}
+
+namespace {
+
+// Decoded once per process: a window shows the same few glyphs on over a hundred buttons.
+// Kept until exit on purpose: pixmaps must not outlive the application object's teardown.
+std::map<std::string, QPixmap, std::less<>>& windowPixmaps() {
     static auto& decoded = *new std::map<std::string, QPixmap, std::less<>>;
+    return decoded;
+}
+
+}  // namespace
+
+QPixmap windowPixmap(const char* name) {
+    auto& decoded = windowPixmaps();
     if (auto found = decoded.find(std::string_view(name)); found != decoded.end()) return found->second;
-    const std::string_view bytes = resources::windowPicture(name);
-    QPixmap pixmap;
-    if (!bytes.empty())
-        pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
+    const QPixmap pixmap = QPixmap::fromImage(decodeWindowPicture(resources::windowPicture(name)));
     decoded.emplace(name, pixmap);
     return pixmap;
+}
+
+void keepWindowPicture(const std::string& name, const QImage& image) {
+    windowPixmaps().try_emplace(name, QPixmap::fromImage(image));
 }
 
 QString droppedFilePath(const QMimeData* data) {

@@ -4,11 +4,14 @@
 // control and path field carries an integer Tag; the main window finds them by walking its
 // children in creation order (see walkControls).
 #include <QFrame>
+#include <QImage>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "picture/picture.h"
@@ -147,6 +150,13 @@ protected:
 
 // A window picture from the embedded resources as a QPixmap; a null pixmap when missing.
 QPixmap windowPixmap(const char* name);
+
+// A PNG file's picture as ARGB32, as Qt's reader gives it for the window pictures; a null image
+// when the bytes are not a PNG file. Safe on any thread.
+QImage decodeWindowPicture(std::string_view png);
+
+// Gives windowPixmap a picture decoded ahead of time, on another thread; GUI thread only.
+void keepWindowPicture(const std::string& name, const QImage& image);
 
 // The path of the first local file among dropped data, or empty.
 QString droppedFilePath(const class QMimeData* data);

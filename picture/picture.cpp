@@ -47,15 +47,6 @@ QByteArray readPictureFile(const std::string& fileName) {
 
 }  // namespace
 
-namespace detail {
-
-bool sizeWithinLimits(qint64 width, qint64 height) {
-    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-           width * height <= kMaxPicturePixels;
-}
-
-}  // namespace detail
-
 bool kindForExtension(std::string_view extension, Kind& kind) {
     for (const Registered& entry : kDecoders) {
         if (equalNoCase(entry.extension, extension)) {

@@ -21,4 +21,13 @@ std::string_view defaultRingtone() { return embeddedFile("default_ring.aac"); }
 
 std::string_view windowPicture(std::string_view name) { return embeddedFile(name); }
 
+std::vector<std::string_view> windowPictureNames() {
+    std::vector<std::string_view> names;
+    for (std::size_t i = 0; i < detail::kEmbeddedFileCount; ++i) {
+        const std::string_view name = detail::kEmbeddedFiles[i].name;
+        if (name.ends_with(".png")) names.push_back(name);
+    }
+    return names;
+}
+
 }  // namespace resources

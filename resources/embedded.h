@@ -1,6 +1,7 @@
 #pragma once
 // Files built into the program (plain C++, no Qt resource system).
 #include <string_view>
+#include <vector>
 
 namespace resources {
 
@@ -13,5 +14,8 @@ std::string_view defaultRingtone();
 // A window picture (glyph or header strip) by its file name under resources/,
 // e.g. "glyph_open.png"; empty when there is none.
 std::string_view windowPicture(std::string_view name);
+
+// The names of all window pictures (the embedded PNG files).
+std::vector<std::string_view> windowPictureNames();
 
 }  // namespace resources
