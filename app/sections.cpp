@@ -57,15 +57,13 @@ constexpr ElementSection kElementSections[] = {
 // several times over, which for the column's forty labels is a noticeable part of start-up.
 // Eleven sections repeat the same two labels, so each text is measured once per font.
 void fitToText(QLabel* label) {
-    static auto& measured = *new std::map<std::pair<QString, QString>, QSize>;
-    const std::pair<QString, QString> key(label->font().key(), label->text());
-    auto found = measured.find(key);
-    if (found == measured.end()) {
+    static auto& measured = *new std::map<std::pair<QString, QString>, QSize>;  // (font, text)
+    const auto [entry, added] = measured.try_emplace({label->font().key(), label->text()});
+    if (added) {
         const QFontMetrics metrics(label->font());
-        found = measured.emplace(key, QSize(metrics.horizontalAdvance(label->text()) + kTextSlack, metrics.height()))
-                    .first;
+        entry->second = QSize(metrics.horizontalAdvance(label->text()) + kTextSlack, metrics.height());
     }
-    label->resize(found->second);
+    label->resize(entry->second);
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint position, bool bold = false) {

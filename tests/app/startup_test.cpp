@@ -75,8 +75,8 @@ TEST(Startup, MetafileLibrariesLoadWithTheFirstMetafile) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(fixtures::wmf(40, 30, 0x000000FF));
     file.close();
-    const QString preview = librariesLoaded(QStringLiteral(SKARVEL_CLI),
-                                            {"preview", "--wallpaper", wallpaper, "--mode", "201", "-o", folder.filePath("out.png")});
+    const QString preview = librariesLoaded(QStringLiteral(SKARVEL_CLI), {"preview", "--wallpaper", wallpaper, "--mode",
+                                                                          "201", "-o", folder.filePath("out.png")});
     for (const char* library : {"libskarvel_metafile", "libwmf", "libQt6Svg"}) EXPECT_TRUE(preview.contains(library));
     const QColor centre = QImage(folder.filePath("out.png")).pixelColor(104, 104);  // the red metafile
     EXPECT_TRUE(centre.red() > 240 && centre.green() < 16 && centre.blue() < 16) << centre.name().toStdString();
