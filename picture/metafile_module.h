@@ -13,7 +13,8 @@ enum class MetafileResult { Decoded, Invalid, OutOfMemory };
 // else, for a damaged metafile and for one larger than the picture limits. Never throws.
 using MetafileDecoder = MetafileResult (*)(const QByteArray& bytes, QImage& image);
 
-// Found through the programs' run path: the build folder, or the private library folder once installed.
+// Found in the folders of the program's run path: the build folder, or the private library
+// folder once installed.
 inline constexpr const char* kMetafileModule = "libskarvel_metafile.so";
 inline constexpr const char* kMetafileDecoderSymbol = "skarvelDecodeMetafile";
 

@@ -52,8 +52,13 @@ TEST(Startup, PrefetchHandsOverWhatTheWindowShows) {
     StartupPrefetch prefetch;
     prefetch.finish();
     prefetch.finish();
-    const std::string_view glyph = resources::windowPicture("glyph_open.png");
-    EXPECT_EQ(windowPixmap("glyph_open.png").toImage().convertToFormat(QImage::Format_ARGB32), readWithQt(glyph));
+    for (const char* name : {"glyph_open.png", "header_136.png", "icon_128.png"}) {
+        const std::string_view bytes = resources::windowPicture(name);
+        QPixmap readByQt;
+        ASSERT_TRUE(
+            readByQt.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size())));
+        EXPECT_EQ(windowPixmap(name).toImage(), readByQt.toImage()) << name;
+    }
 
     // New theme shows the screensaver decoded once per process, from the embedded file.
     apptest::Window window;
