@@ -47,6 +47,9 @@ int runEditor(int argc, char** argv) {
     QApplication application(argc, argv);
     prefetch.finish();
     parser.process(application);
+    // The dialogs in the main window's font too. Every line edit lays out its empty text in the
+    // application's font before it takes its own, so this also spares a font of another size.
+    QApplication::setFont(TfmMain::windowFont());
     QApplication::setApplicationName(QStringLiteral("Skarvel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("skarvel"));
     QIcon icon;

@@ -109,15 +109,19 @@ TfmMain::TfmMain(Options options)
 
 TfmMain::~TfmMain() = default;
 
-void TfmMain::buildFrame() {
-    setWindowTitle(QStringLiteral("Skarvel"));
+QFont TfmMain::windowFont() {
     QFont font = QApplication::font();
     font.setPixelSize(kFontPixels);
     // Name the installed face that the platform's default resolves to: the default is often an
     // alias ("Sans Serif") that no installed family carries, and every further size or weight
     // of an alias is looked up through fontconfig's substitution rules again.
     font.setFamily(QFontInfo(font).family());
-    setFont(font);
+    return font;
+}
+
+void TfmMain::buildFrame() {
+    setWindowTitle(QStringLiteral("Skarvel"));
+    setFont(windowFont());
 
     buildMenu();
     client = new QWidget(this);

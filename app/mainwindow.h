@@ -36,6 +36,10 @@ public:
     explicit TfmMain(Options options);
     ~TfmMain() override;
 
+    // The window's font: the installed face of the platform's default font, 11 pixels high
+    // ("MS Sans Serif" 8 point). The editor makes it the application's font as well.
+    static QFont windowFont();
+
     // ---- Handlers (each runs inside runHandler when a control triggers it)
     void FormCreate();  // New theme
     void sbOpenClick();

@@ -36,5 +36,6 @@ StartupPrefetch::~StartupPrefetch() {
 void StartupPrefetch::finish() {
     if (!thread_.joinable()) return;
     thread_.join();
-    for (const auto& [name, image] : pictures_) keepWindowPicture(name, image);
+    for (auto& [name, image] : pictures_) keepWindowPicture(name, std::move(image));
+    pictures_.clear();
 }

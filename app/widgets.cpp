@@ -73,8 +73,8 @@ QPixmap windowPixmap(const char* name) {
     return pixmap;
 }
 
-void keepWindowPicture(const std::string& name, const QImage& image) {
-    windowPixmaps().try_emplace(name, QPixmap::fromImage(image));
+void keepWindowPicture(const std::string& name, QImage image) {
+    windowPixmaps().try_emplace(name, QPixmap::fromImage(std::move(image)));
 }
 
 QString droppedFilePath(const QMimeData* data) {

@@ -156,7 +156,7 @@ QPixmap windowPixmap(const char* name);
 QImage decodeWindowPicture(std::string_view png);
 
 // Gives windowPixmap a picture decoded ahead of time, on another thread; GUI thread only.
-void keepWindowPicture(const std::string& name, const QImage& image);
+void keepWindowPicture(const std::string& name, QImage image);
 
 // The path of the first local file among dropped data, or empty.
 QString droppedFilePath(const class QMimeData* data);
