@@ -416,6 +416,7 @@ const char* TXmlParser::readEntityDecl(const char* q) {
         parameterEntities_.Replace(std::move(entity));
     } else {
         entity->Value = characterPass(parameterPass(entity->Value, 0));
+        lastReferenced_ = nullptr;
         generalEntities_.Replace(std::move(entity));
     }
     return declarationEnd(q);

@@ -128,6 +128,7 @@ void TXmlParser::ResetDocument() {
     // A new document is decoded only after its own XML declaration.
     setEncoding(std::string());
     elementDefs_.Clear();
+    lastReferenced_ = nullptr;
     generalEntities_.Clear();
     parameterEntities_.Clear();
     notationDefs_.Clear();
@@ -218,6 +219,8 @@ void TXmlParser::DecodeRun(std::string_view run, std::string& out) {
 void TXmlParser::DeclarationSeen() {}
 
 void TXmlParser::setEncoding(std::string encoding) {
+    if (!openEntities_.empty() && !openEntities_.back().SavedEncoding)
+        openEntities_.back().SavedEncoding = currentEncoding_;
     currentEncoding_ = std::move(encoding);
     decodeUtf8_ = currentEncoding_ == "UTF-8";
     nativeCodePage_ = singleByteCodePage(currentEncoding_);
@@ -318,6 +321,11 @@ bool TXmlParser::scanText(const char* p) {
     return !partText_.empty();
 }
 
+const TEntityDef* TXmlParser::findReferenced(std::string_view name) {
+    if (!lastReferenced_ || lastReferenced_->Name != name) lastReferenced_ = generalEntities_.Find(name);
+    return lastReferenced_;
+}
+
 const char* TXmlParser::textReference(const char* amp) {
     const char* semi = semicolon_.find(amp + 1);
     if (*semi != ';') return amp + 1;  // no ";" anywhere after: the "&" is dropped
@@ -329,7 +337,7 @@ const char* TXmlParser::textReference(const char* amp) {
         partText_ += static_cast<char>(characterReferenceByte(name.substr(1), false, 32));
     } else if (char c = predefinedEntity(name)) {
         partText_ += c;
-    } else if (const TEntityDef* entity = generalEntities_.Find(name)) {
+    } else if (const TEntityDef* entity = findReferenced(name)) {
         if (!mayExpand(expansionCost(*entity, name), openEntities_.size())) return after;
         if (!entity->Value.empty()) return pushEntity(entity->ReplacementText(), nullptr, after);
         auto scanner = OpenExternal(entity->SystemLiteral, entity->PubidLiteral, entity->NDataName);
@@ -454,7 +462,6 @@ const char* TXmlParser::pushEntity(std::shared_ptr<const std::string> text, std:
                                    const char* resume) {
     TEntityStackNode node;
     node.ResumePos = resume;
-    node.SavedEncoding = currentEncoding_;
     node.Text = std::move(text);
     node.OpenedScanner = std::move(scanner);
     const char* start = node.Text ? node.Text->c_str() : node.OpenedScanner->Text();
@@ -468,7 +475,8 @@ const char* TXmlParser::popEntity() {
     if (openEntities_.empty()) return nullptr;
     TEntityStackNode& top = openEntities_.back();
     const char* resume = top.ResumePos;
-    if (!top.SavedEncoding.empty() && top.SavedEncoding != currentEncoding_) setEncoding(top.SavedEncoding);
+    if (top.SavedEncoding && !top.SavedEncoding->empty() && *top.SavedEncoding != currentEncoding_)
+        setEncoding(*top.SavedEncoding);
     openEntities_.pop_back();
     semicolon_.reset();
     closeParen_.reset();

@@ -62,9 +62,11 @@ class TXmlParser;
 // One replacement text being scanned in place of its reference.
 struct TEntityStackNode {
     std::unique_ptr<TXmlParser> OpenedScanner;  // an external entity's scanner, or none
-    std::string SavedEncoding;                  // CurrentEncoding when the text was opened
-    const char* ResumePos = nullptr;            // where scanning goes on after the text
-    std::shared_ptr<const std::string> Text;    // the replacement text (kept alive while open)
+    // CurrentEncoding when the text was opened, kept once a declaration changes the encoding
+    // while this text is the innermost one open; until then closing it has nothing to restore.
+    std::optional<std::string> SavedEncoding;
+    const char* ResumePos = nullptr;          // where scanning goes on after the text
+    std::shared_ptr<const std::string> Text;  // the replacement text (kept alive while open)
 };
 
 class TXmlParser {
@@ -168,6 +170,7 @@ private:
     void scanTag(const char* p);
     bool scanText(const char* p);
     const char* textReference(const char* amp);
+    const TEntityDef* findReferenced(std::string_view name);  // generalEntities_.Find, remembered
     void completeAttributes();
     void addDefaults(const TElemDef& element);
     void processValue(TAttr& attr);
@@ -230,6 +233,10 @@ private:
 
     TElemList elementDefs_;
     TEntityList generalEntities_;
+    // The entity of the last reference in text: references in a row usually name the same one
+    // (an entity's text that repeats a reference), and finding it by name is a good part of
+    // expanding it. Forgotten whenever the general entities change.
+    const TEntityDef* lastReferenced_ = nullptr;
     TEntityList parameterEntities_;
     TNotationList notationDefs_;
     std::vector<TEntityStackNode> openEntities_;

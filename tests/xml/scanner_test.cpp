@@ -117,6 +117,30 @@ TEST_P(DecodeTable, ValueAndText) {
 INSTANTIATE_TEST_SUITE_P(Scanner, DecodeTable, testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Scanner, DeclarationInsideAnEntityHoldsUntilItsTextEnds) {
+    // The text after the reference is decoded as the document declares, whether the other
+    // encoding was declared in e itself or in an entity that e refers to.
+    const std::string other = "<?xml version='1.0' encoding='windows-1251'?>";
+    const struct {
+        std::string entities;
+        std::string text;
+    } cases[] = {
+        {"<!ENTITY e \"" + other + "\xC3\xA9\">", "\xC3\xA9\xE9"},
+        {"<!ENTITY d \"" + other + "\"><!ENTITY e \"&d;\xC3\xA9\">", "\xE9\xE9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entities);
+        xml::TXmlParser scanner;
+        scanner.AssignText(kDecl + "<!DOCTYPE a [" + c.entities + "]><a>&e;\xC3\xA9</a>");
+        scanner.Rewind();
+        std::string text;
+        while (scanner.NextPart())
+            if (scanner.PartKind() == xml::xpText) text += scanner.PartText();
+        EXPECT_EQ(xmltest::visible(text), xmltest::visible(c.text));
+        EXPECT_EQ(scanner.CurrentEncoding(), "UTF-8");
+    }
+}
+
 TEST(Scanner, NativeDecodingKeepsUtf8AndConvertsWindows1251) {
     xml::TXmlParser scanner;
     scanner.SetNativeDecoding(true);
