@@ -39,18 +39,18 @@ std::vector<std::string> programLibraryFolders() {
 }
 
 LoadedDecoder loadDecoder() {
-    LoadedDecoder loaded;
-    loaded.problem = std::string("Cannot load the metafile decoder: ") + kMetafileModule + " not found";
+    std::string reason = std::string(kMetafileModule) + " not found";
     for (const std::string& folder : programLibraryFolders()) {
         const std::string path = folder + "/" + kMetafileModule;
         if (access(path.c_str(), F_OK) != 0) continue;
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module) loaded.decode = reinterpret_cast<MetafileDecoder>(dlsym(module, kMetafileDecoderSymbol));
-        if (loaded.decode) return loaded;
-        const char* reason = dlerror();
-        loaded.problem = std::string("Cannot load the metafile decoder: ") + (reason ? reason : path);
+        if (module)
+            if (auto decode = reinterpret_cast<MetafileDecoder>(dlsym(module, kMetafileDecoderSymbol)))
+                return {decode, {}};
+        const char* error = dlerror();
+        reason = error ? error : path;
     }
-    return loaded;
+    return {nullptr, "Cannot load the metafile decoder: " + reason};
 }
 
 }  // namespace

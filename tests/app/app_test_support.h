@@ -1,8 +1,10 @@
 #pragma once
 // Shared pieces of the window tests: one QApplication for the process (offscreen), a main
-// window whose dialogs are scripted, and picture files written with Qt into a temporary folder.
+// window whose dialogs are scripted, picture files written with Qt into a temporary folder, and
+// the libraries a program maps.
 #include <QApplication>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -50,5 +52,26 @@ inline QImage filled(int width, int height, QColor colour) {
 }
 
 inline QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+// A program run with LD_DEBUG=files: the dynamic loader lists every library it maps, also those
+// opened later (the platform plugin, modules).
+struct LoaderRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString loaded;  // the loader's list, with the program's own errors
+};
+
+inline LoaderRun runListingLibraries(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_DEBUG", "files");
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    LoaderRun run;
+    run.finished = process.waitForFinished(60000);
+    run.exitCode = process.exitCode();
+    run.loaded = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
 
 }  // namespace apptest

@@ -2,7 +2,6 @@
 // prepares fonts and pictures, and programs that link the metafile libraries only when a
 // metafile comes along.
 #include <QFile>
-#include <QProcess>
 
 #include "app/startup.h"
 #include "app_test_support.h"
@@ -17,17 +16,12 @@ QImage readWithQt(std::string_view bytes) {
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-// What the dynamic loader maps while `program` runs with `arguments` (LD_DEBUG lists every
-// library, also those opened later).
+// What the dynamic loader maps while `program` runs with `arguments`.
 QString librariesLoaded(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_DEBUG", "files");
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 0);
-    return QString::fromUtf8(process.readAllStandardError());
+    const apptest::LoaderRun run = apptest::runListingLibraries(program, arguments);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    return run.loaded;
 }
 
 }  // namespace
