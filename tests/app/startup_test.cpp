@@ -62,6 +62,24 @@ TEST(Startup, PrefetchHandsOverWhatTheWindowShows) {
     EXPECT_EQ(window->screensaverBytes(), QByteArray(embedded.data(), static_cast<qsizetype>(embedded.size())));
 }
 
+TEST(Startup, ProgramsNeverLoadLibrariesFromTheCurrentFolder) {
+    // Broken copies of libraries both programs need, in the folder they start in: an empty entry
+    // in a run path would make the loader read them and refuse to start.
+    QTemporaryDir folder;
+    for (const char* name : {"libc.so.6", "libz.so.1", "libQt6Core.so.6"}) {
+        QFile decoy(folder.filePath(name));
+        ASSERT_TRUE(decoy.open(QIODevice::WriteOnly));
+        decoy.write("not a library");
+    }
+    for (const char* program : {SKARVEL_EDITOR, SKARVEL_CLI}) {
+        QProcess process;
+        process.setWorkingDirectory(folder.path());
+        process.start(QString::fromUtf8(program), {"--version"});
+        ASSERT_TRUE(process.waitForFinished(60000)) << program;
+        EXPECT_EQ(process.exitCode(), 0) << program << ": " << process.readAllStandardError().toStdString();
+    }
+}
+
 TEST(Startup, MetafileLibrariesLoadWithTheFirstMetafile) {
     const QString editor = librariesLoaded(QStringLiteral(SKARVEL_EDITOR), {"--version"});
     EXPECT_TRUE(editor.contains("libQt6Widgets")) << "the loader's list is missing";
