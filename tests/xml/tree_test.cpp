@@ -189,7 +189,8 @@ TEST(Tree, SameTextNoCase) {
     };
     for (const Case& c : cases) EXPECT_EQ(xml::SameTextNoCase(c.a, c.b), c.same) << c.a << " / " << c.b;
     for (int b = 0; b < 256; ++b) {
-        if (b != 0xB5) EXPECT_FALSE(xml::SameTextNoCase("\xB5", std::string(1, static_cast<char>(b)))) << b;
+        if (b == 0xB5) continue;
+        EXPECT_FALSE(xml::SameTextNoCase("\xB5", std::string(1, static_cast<char>(b)))) << b;
     }
     // Valid UTF-8 on both sides: Unicode simple case folding, whatever the byte lengths.
     const Case unicode[] = {
