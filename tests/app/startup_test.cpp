@@ -1,6 +1,6 @@
 // Start-up: the window pictures decoded without Qt's image readers, the second thread that
-// prepares fonts and pictures, and programs that link the metafile libraries only when a
-// metafile comes along.
+// prepares fonts and pictures, where programs look for their libraries, and programs that link
+// the metafile libraries only when a metafile comes along.
 #include <QFile>
 
 #include "app/startup.h"
