@@ -4,10 +4,10 @@ set -euo pipefail
 
 # libwmf cannot start without its font set (fonts-urw-base35, only a recommendation of its package),
 # and then rejects every WMF. Its pkg-config file links -lexpat, yet the package does not pull in
-# libexpat1-dev.
+# libexpat1-dev. freetype2's pkg-config file, read through fontconfig's, names libbrotli-dev's.
 packages=(
   g++ cmake make pkg-config
-  qt6-base-dev qt6-svg-dev libfontconfig-dev libfreetype-dev libx11-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libwmf-dev libexpat1-dev fonts-urw-base35 libemf2svg-dev
+  qt6-base-dev qt6-svg-dev libfontconfig-dev libfreetype-dev libbrotli-dev libx11-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libwmf-dev libexpat1-dev fonts-urw-base35 libemf2svg-dev
   libgtest-dev libcli11-dev
   zip unzip 7zip libarchive-tools python3 expat xvfb xauth x11-utils fonts-dejavu-core
   desktop-file-utils appstream help2man clang-format
