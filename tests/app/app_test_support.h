@@ -53,25 +53,33 @@ inline QImage filled(int width, int height, QColor colour) {
 
 inline QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
-// A program run with LD_DEBUG=files: the dynamic loader lists every library it maps, also those
-// opened later (the platform plugin, modules).
-struct LoaderRun {
+// A program run to its end: whether it ended in time, its exit code and what it wrote to stderr.
+struct ProgramRun {
     bool finished = false;
     int exitCode = -1;
-    QString loaded;  // the loader's list, with the program's own errors
+    QString errors;
 };
 
-inline LoaderRun runListingLibraries(const QString& program, const QStringList& arguments) {
+inline ProgramRun runProgram(const QString& program, const QStringList& arguments,
+                             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                             const QString& folder = {}) {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_DEBUG", "files");
     process.setProcessEnvironment(environment);
+    if (!folder.isEmpty()) process.setWorkingDirectory(folder);
     process.start(program, arguments);
-    LoaderRun run;
+    ProgramRun run;
     run.finished = process.waitForFinished(60000);
     run.exitCode = process.exitCode();
-    run.loaded = QString::fromUtf8(process.readAllStandardError());
+    run.errors = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+// The program run with LD_DEBUG=files: in `errors`, the dynamic loader lists every library it
+// maps, also those opened later (the platform plugin, modules).
+inline ProgramRun runListingLibraries(const QString& program, const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_DEBUG", "files");
+    return runProgram(program, arguments, environment);
 }
 
 }  // namespace apptest

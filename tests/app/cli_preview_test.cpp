@@ -1,5 +1,4 @@
 // skarvel-cli preview renders with the window's own code: its PNG equals the in-process screen.
-#include <QProcess>
 
 #include "app/preview_export.h"
 #include "app_test_support.h"
@@ -10,16 +9,8 @@ using apptest::writePicture;
 
 namespace {
 
-struct CliRun {
-    int exitCode;
-    QString errors;
-};
-
-CliRun runCli(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(SKARVEL_CLI), QStringList{"preview"} + arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+apptest::ProgramRun runCli(const QStringList& arguments) {
+    return apptest::runProgram(QStringLiteral(SKARVEL_CLI), QStringList{"preview"} + arguments);
 }
 
 }  // namespace
@@ -33,7 +24,7 @@ TEST(CliPreview, WritesTheSameScreenAsTheWindow) {
     const QString output = folder.filePath("out.png");
     for (int mode : {7, 203}) {
         SCOPED_TRACE(mode);
-        const CliRun run = runCli({"--background", background, "--icon", "push_to_talk:large=" + large, "--icon",
+        const apptest::ProgramRun run = runCli({"--background", background, "--icon", "push_to_talk:large=" + large, "--icon",
                                    "messages:small=" + small, "--mode", QString::number(mode), "-o", output});
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         Window window;
@@ -66,7 +57,7 @@ TEST(CliPreview, Failures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const CliRun run = runCli(c.arguments);
+        const apptest::ProgramRun run = runCli(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_TRUE(run.errors.contains(QString::fromUtf8(c.message))) << run.errors.toStdString();
     }
@@ -75,10 +66,10 @@ TEST(CliPreview, Failures) {
 
 TEST(CliPreview, LoadsNoQtWidgets) {
     QTemporaryDir folder;
-    const apptest::LoaderRun run = apptest::runListingLibraries(
+    const apptest::ProgramRun run = apptest::runListingLibraries(
         QStringLiteral(SKARVEL_CLI), {"preview", "--mode", "203", "-o", folder.filePath("out.png")});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.loaded.contains("libQt6Gui")) << "the loader's list is missing";
-    EXPECT_FALSE(run.loaded.contains("libQt6Widgets"));
+    EXPECT_TRUE(run.errors.contains("libQt6Gui")) << "the loader's list is missing";
+    EXPECT_FALSE(run.errors.contains("libQt6Widgets"));
 }

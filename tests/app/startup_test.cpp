@@ -18,10 +18,10 @@ QImage readWithQt(std::string_view bytes) {
 
 // What the dynamic loader maps while `program` runs with `arguments`.
 QString librariesLoaded(const QString& program, const QStringList& arguments) {
-    const apptest::LoaderRun run = apptest::runListingLibraries(program, arguments);
+    const apptest::ProgramRun run = apptest::runListingLibraries(program, arguments);
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
-    return run.loaded;
+    return run.errors;
 }
 
 }  // namespace
@@ -72,11 +72,10 @@ TEST(Startup, ProgramsNeverLoadLibrariesFromTheCurrentFolder) {
         decoy.write("not a library");
     }
     for (const char* program : {SKARVEL_EDITOR, SKARVEL_CLI}) {
-        QProcess process;
-        process.setWorkingDirectory(folder.path());
-        process.start(QString::fromUtf8(program), {"--version"});
-        ASSERT_TRUE(process.waitForFinished(60000)) << program;
-        EXPECT_EQ(process.exitCode(), 0) << program << ": " << process.readAllStandardError().toStdString();
+        const apptest::ProgramRun run = apptest::runProgram(
+            QString::fromUtf8(program), {"--version"}, QProcessEnvironment::systemEnvironment(), folder.path());
+        ASSERT_TRUE(run.finished) << program;
+        EXPECT_EQ(run.exitCode, 0) << program << ": " << run.errors.toStdString();
     }
 }
 
