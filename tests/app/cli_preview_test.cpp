@@ -24,8 +24,9 @@ TEST(CliPreview, WritesTheSameScreenAsTheWindow) {
     const QString output = folder.filePath("out.png");
     for (int mode : {7, 203}) {
         SCOPED_TRACE(mode);
-        const apptest::ProgramRun run = runCli({"--background", background, "--icon", "push_to_talk:large=" + large, "--icon",
-                                   "messages:small=" + small, "--mode", QString::number(mode), "-o", output});
+        const apptest::ProgramRun run =
+            runCli({"--background", background, "--icon", "push_to_talk:large=" + large, "--icon",
+                    "messages:small=" + small, "--mode", QString::number(mode), "-o", output});
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         Window window;
         loadElement(*window, 202, background);

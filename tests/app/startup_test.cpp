@@ -72,8 +72,8 @@ TEST(Startup, ProgramsNeverLoadLibrariesFromTheCurrentFolder) {
         decoy.write("not a library");
     }
     for (const char* program : {SKARVEL_EDITOR, SKARVEL_CLI}) {
-        const apptest::ProgramRun run = apptest::runProgram(
-            QString::fromUtf8(program), {"--version"}, QProcessEnvironment::systemEnvironment(), folder.path());
+        const apptest::ProgramRun run = apptest::runProgram(QString::fromUtf8(program), {"--version"},
+                                                            QProcessEnvironment::systemEnvironment(), folder.path());
         ASSERT_TRUE(run.finished) << program;
         EXPECT_EQ(run.exitCode, 0) << program << ": " << run.errors.toStdString();
     }
